@@ -3,6 +3,8 @@
 // beeps until acknowledged; the rate of change beside each reading; limits that follow a unit
 // switch; the channel dialog's checks; the notification on a real (private) session bus.
 
+#include "AlarmActions.h"
+#include "AlarmRelay.h"
 #include "ChannelAlarms.h"
 #include "DesktopNotifier.h"
 #include "MainWindowFixture.h"
@@ -15,10 +17,16 @@
 #include <QComboBox>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStatusBar>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace tc4dl;
@@ -62,6 +70,40 @@ struct Live : Fixture {
         window->btnRunClick();
     }
     RecordingNotifier notifier;
+};
+
+// A web receiver on loopback that takes every POST and answers 204.
+struct WebReceiver : QObject {
+    WebReceiver()
+    {
+        (void)server.listen(QHostAddress::LocalHost);
+        connect(&server, &QTcpServer::newConnection, this, [this] {
+            QTcpSocket* s = server.nextPendingConnection();
+            auto got = std::make_shared<QByteArray>();
+            connect(s, &QTcpSocket::readyRead, s, [this, s, got] {
+                *got += s->readAll();
+                const qsizetype head = got->indexOf("\r\n\r\n");
+                if (head < 0)
+                    return;
+                static const QRegularExpression length(
+                    QStringLiteral("(?i)content-length: *(\\d+)"));
+                const auto m = length.match(QString::fromLatin1(got->left(head)));
+                if (!m.hasMatch() || got->size() < head + 4 + m.captured(1).toInt())
+                    return;
+                requests << *got;
+                s->write("HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n");
+                s->disconnectFromHost();
+            });
+            connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+        });
+    }
+    QJsonObject body(qsizetype i) const
+    {
+        const QByteArray& r = requests.at(i);
+        return QJsonDocument::fromJson(r.mid(r.indexOf("\r\n\r\n") + 4)).object();
+    }
+    QTcpServer server;
+    QList<QByteArray> requests;
 };
 
 alarm::ChannelSet oneHighLimit(int channel, double limit)
@@ -422,6 +464,137 @@ private Q_SLOTS:
             QCOMPARE(f.store.values["Channel1High"], 805);
             QCOMPARE(f.store.values["AlarmSound"], 0);
         }
+    }
+
+    // The channel dialog keeps the command and the web address, and refuses what it must.
+    void theDialogKeepsTheAlarmsCommandAndAddress_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("webhook");
+        QTest::addColumn<QString>("error"); // empty: accepted and kept
+        QTest::newRow("both") << "notify-send 'TC4DL Alarm'"
+                              << "https://ntfy.sh/kueche-ofen"
+                              << "";
+        QTest::newRow("none") << ""
+                              << ""
+                              << "";
+        QTest::newRow("a password in the address")
+            << ""
+            << "https://ich:geheim@ha.local/api/webhook/ofen"
+            << "Die Webadresse enthält ein Passwort (Benutzer:Passwort@). Passwörter werden nicht "
+               "in den Einstellungen gespeichert; verwenden Sie eine Adresse mit eigenem "
+               "Schlüssel, etwa ein ntfy-Thema oder einen Home-Assistant-Webhook.";
+        QTest::newRow("not a web address")
+            << ""
+            << "ntfy.sh/ofen"
+            << "Die Webadresse muss mit http:// oder https:// beginnen und einen Rechner nennen.";
+        QTest::newRow("a quote left open")
+            << "notify-send 'TC4DL"
+            << ""
+            << "Der Befehl bei jedem Alarm lässt ein Anführungszeichen offen.";
+    }
+    void theDialogKeepsTheAlarmsCommandAndAddress()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, webhook);
+        QFETCH(QString, error);
+        Live f;
+        QStringList refused;
+        f.dialogs = [&](QDialog& dialog) {
+            auto* channels = qobject_cast<TfrmChannels*>(&dialog);
+            if (!channels)
+                return int(QDialog::Rejected);
+            channels->commandField()->setText(command);
+            channels->webhookField()->setText(webhook);
+            channels->accept();
+            refused = f.prompter.shown;
+            return channels->result();
+        };
+        f.window->action(QStringLiteral("Channels1"))->trigger();
+        QCOMPARE(refused, error.isEmpty() ? QStringList() : QStringList { error });
+        const alarm::AlarmOutlets kept = f.window->workspace().channels().outlets();
+        QCOMPARE(kept.command, error.isEmpty() ? command : QString());
+        QCOMPARE(kept.webhook, error.isEmpty() ? webhook : QString());
+        if (error.isEmpty()) {
+            QCOMPARE(f.store.texts["AlarmCommand"], command);
+            QCOMPARE(f.store.texts["AlarmWebhook"], webhook);
+        } else {
+            QVERIFY(!f.store.texts.count("AlarmWebhook")); // nothing refused is kept
+        }
+        // Read back at the next start, and shown in the dialog again.
+        QCOMPARE(AlarmSettings::read(f.store).outlets, kept);
+        QString shownAgain;
+        f.dialogs = [&](QDialog& dialog) {
+            if (auto* channels = qobject_cast<TfrmChannels*>(&dialog))
+                shownAgain = channels->webhookField()->text();
+            return int(QDialog::Rejected);
+        };
+        f.window->action(QStringLiteral("Channels1"))->trigger();
+        QCOMPARE(shownAgain, kept.webhook);
+    }
+
+    // An alarm raised and cleared on the desktop starts the command and reaches the web
+    // address, as the recorder's do; a command that fails is said once.
+    void anAlarmReachesTheCommandAndTheWebAddress_data()
+    {
+        QTest::addColumn<bool>("failing");
+        QTest::newRow("a command that works") << false;
+        QTest::newRow("a command that fails: said once") << true;
+    }
+    void anAlarmReachesTheCommandAndTheWebAddress()
+    {
+        QFETCH(bool, failing);
+        WebReceiver web;
+        QVERIFY(web.server.isListening());
+        QTemporaryDir dir;
+        const QString envFile = dir.filePath(QStringLiteral("env.txt"));
+        Live f;
+        f.window->workspace().alarms().setSound(false);
+        f.window->workspace().channels().setOutlets(
+            { failing ? QStringLiteral("sh -c 'exit 3'")
+                      : QStringLiteral("sh -c 'env >> \"%1\"'").arg(envFile),
+                QStringLiteral("http://127.0.0.1:%1/hook").arg(web.server.serverPort()) });
+        f.window->workspace().channels().setChannels(oneHighLimit(0, 100.0));
+        f.meter().setTemperature(0, 120.0);
+        f.tick();
+        f.tick();
+        f.meter().setTemperature(0, 20.0);
+        f.tick();
+        f.tick();
+        recorder::AlarmActions* actions = f.window->alarms().relay().actions();
+        QVERIFY(actions);
+        QTRY_COMPARE_WITH_TIMEOUT(web.requests.size(), 2, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(actions->busy(), 0, 20000);
+        // Both deliveries run at once: either may arrive first.
+        const int raised
+            = web.body(0).value(QStringLiteral("state")).toString() == u"raised" ? 0 : 1;
+        for (const QByteArray& r : web.requests)
+            QVERIFY(r.startsWith("POST /hook HTTP/1.1"));
+        QCOMPARE(web.body(raised).value(QStringLiteral("meter")).toString(), kDesktopMeterName);
+        QCOMPARE(
+            web.body(raised).value(QStringLiteral("alarm")).toString(), QStringLiteral("T1>100"));
+        QCOMPARE(web.body(raised).value(QStringLiteral("value")).toDouble(), 120.0);
+        QCOMPARE(web.body(1 - raised).value(QStringLiteral("state")).toString(),
+            QStringLiteral("cleared"));
+        QCOMPARE(web.body(1 - raised).value(QStringLiteral("alarm")).toString(),
+            QStringLiteral("T1>100"));
+        if (failing) {
+            // Two failures, one sentence, once the event was handled.
+            QTRY_COMPARE(f.prompter.shown.size(), 1);
+            QVERIFY2(f.prompter.shown.first().startsWith(
+                         QStringLiteral("Ein Alarm konnte nicht weitergegeben werden: ")),
+                qPrintable(f.prompter.shown.first()));
+            QVERIFY(f.prompter.shown.first().contains(QStringLiteral("exit code 3")));
+            return;
+        }
+        QVERIFY(f.prompter.shown.isEmpty());
+        QFile env(envFile);
+        QVERIFY(env.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(env.readAll());
+        for (const QString& want : { QStringLiteral("TC4DL_METER=meter"),
+                 QStringLiteral("TC4DL_ALARM=T1>100"), QStringLiteral("TC4DL_STATE=raised"),
+                 QStringLiteral("TC4DL_STATE=cleared"), QStringLiteral("TC4DL_VALUE=120.0") })
+            QVERIFY2(text.contains(want), qPrintable(want));
     }
 
     // The notification on a session bus of the test's own, to a notification service the test

@@ -226,6 +226,104 @@ private Q_SLOTS:
         QCOMPARE(read.channels[0].high, 0.0); // not a number: its default
     }
 
+    // The alarms' command and web address and the live page's settings, as written and read
+    // back; what would be unsafe or broken to use is read as nothing (or the safe default).
+    void outletsAndLivePageAsKept_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("webhook");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("readCommand");
+        QTest::addColumn<QString>("readWebhook");
+        QTest::addColumn<QString>("readAddress");
+        QTest::newRow("kept as written") << "notify-send \"TC4DL $x\" 'a b'"
+                                         << "https://ntfy.sh/kueche-ofen"
+                                         << "0.0.0.0"
+                                         << "notify-send \"TC4DL $x\" 'a b'"
+                                         << "https://ntfy.sh/kueche-ofen"
+                                         << "0.0.0.0";
+        QTest::newRow("none") << ""
+                              << ""
+                              << "127.0.0.1"
+                              << ""
+                              << ""
+                              << "127.0.0.1";
+        QTest::newRow("a password in the address is not used")
+            << ""
+            << "https://me:secret@ha.local/api/webhook/x"
+            << "::1"
+            << ""
+            << ""
+            << "::1";
+        QTest::newRow("an empty password neither") << ""
+                                                   << "http://me:@ha.local/"
+                                                   << "::1"
+                                                   << ""
+                                                   << ""
+                                                   << "::1";
+        QTest::newRow("a user alone is no secret") << ""
+                                                   << "http://me@ha.local:8123/hook"
+                                                   << "::1"
+                                                   << ""
+                                                   << "http://me@ha.local:8123/hook"
+                                                   << "::1";
+        QTest::newRow("not a web address") << ""
+                                           << "ftp://ha.local/x"
+                                           << "::1"
+                                           << ""
+                                           << ""
+                                           << "::1";
+        QTest::newRow("no host") << ""
+                                 << "https:///x"
+                                 << "::1"
+                                 << ""
+                                 << ""
+                                 << "::1";
+        QTest::newRow("a command with a line break is not run") << "true\nrm -rf ~"
+                                                                << ""
+                                                                << "::1"
+                                                                << ""
+                                                                << ""
+                                                                << "::1";
+        QTest::newRow("an address with a blank keeps the default") << ""
+                                                                   << ""
+                                                                   << "0.0.0.0 x"
+                                                                   << ""
+                                                                   << ""
+                                                                   << "127.0.0.1";
+    }
+    void outletsAndLivePageAsKept()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, webhook);
+        QFETCH(QString, address);
+        RecordingStore store;
+        AlarmSettings written;
+        written.outlets = { command, webhook };
+        written.write(store);
+        QCOMPARE(store.texts["AlarmCommand"], command);
+        QCOMPARE(store.texts["AlarmWebhook"], webhook);
+        const AlarmSettings read = AlarmSettings::read(store);
+        QTEST(read.outlets.command, "readCommand");
+        QTEST(read.outlets.webhook, "readWebhook");
+        QVERIFY(read.channels == written.channels);
+
+        LivePageSettings page;
+        QVERIFY(!page.on); // off until the user turns it on
+        QCOMPARE(LivePageSettings::read(store), page);
+        page.on = true;
+        page.address = address;
+        page.port = 8123;
+        QVERIFY(page.write(store));
+        const LivePageSettings back = LivePageSettings::read(store);
+        QVERIFY(back.on);
+        QTEST(back.address, "readAddress");
+        QCOMPARE(back.port, 8123);
+        // The page's key never goes into the Settings.
+        for (const auto& [name, text] : store.texts)
+            QVERIFY2(!name.contains(u"Token", Qt::CaseInsensitive), qPrintable(name));
+    }
+
     void valuesAreClampedToTheirRanges_data()
     {
         QTest::addColumn<QString>("name");
@@ -262,6 +360,10 @@ private Q_SLOTS:
         QTest::newRow("limit switch 5") << "Channel1HighOn" << 5 << 1;
         QTest::newRow("sound off") << "AlarmSound" << 0 << 0;
         QTest::newRow("sound flag 7") << "AlarmSound" << 7 << 1;
+        QTest::newRow("live page on: any other value") << "LivePageOn" << -2 << 1;
+        QTest::newRow("live page port") << "LivePagePort" << 8090 << 8090;
+        QTest::newRow("live page port 0") << "LivePagePort" << 0 << 1;
+        QTest::newRow("live page port beyond 16 bits") << "LivePagePort" << 70000 << 65535;
     }
     void valuesAreClampedToTheirRanges()
     {
@@ -271,6 +373,10 @@ private Q_SLOTS:
         store.values = { { name, stored } };
         if (name.startsWith(u"Channel") || name == u"AlarmSound")
             QTEST(channelField(AlarmSettings::read(store), name), "read");
+        else if (name == u"LivePageOn")
+            QTEST(qint32(LivePageSettings::read(store).on), "read");
+        else if (name == u"LivePagePort")
+            QTEST(LivePageSettings::read(store).port, "read");
         else
             QTEST(field(Settings::read(store), name), "read");
     }
